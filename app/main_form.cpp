@@ -93,6 +93,10 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     keyGrab_.Serve(wParam, lParam);
     return 0;
   }
+  if (msg == WM_TIMER && wParam == kKeyGrabTimer) {
+    keyGrab_.StartTimedOut();
+    return 0;
+  }
   if (msg == kWmKeyGrabPress) {
     if (keyGrab_.TakePress()) WMHotKey();
     return 0;

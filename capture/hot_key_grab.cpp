@@ -232,6 +232,8 @@ struct TKeyGrab::State {
   bool TakeLink(Greeting greeting);
   // Where a start runs in the background: on an event of its sockets.
   void Proceed(WPARAM socket);
+  // Gives the start in the background up once its time is over; true then.
+  bool Expired();
   // Sends the wanted grab on the link in use and takes the answer.
   enum class Answer { kGrabbed, kNone };
   Answer GrabOnLink();
@@ -329,13 +331,16 @@ bool TKeyGrab::State::Connect() {
   return TakeLink(std::move(*greeting));
 }
 
+bool TKeyGrab::State::Expired() {
+  if (!starting || ::GetTickCount64() < starting->deadline) return false;
+  starting.reset();
+  cannot = L"snapvik-keygrab beside Snapvik.exe did not answer";
+  return true;
+}
+
 void TKeyGrab::State::Proceed(WPARAM socket) {
+  if (Expired()) return;
   Start& start = *starting;
-  if (::GetTickCount64() >= start.deadline) {
-    starting.reset();
-    cannot = L"snapvik-keygrab beside Snapvik.exe did not answer";
-    return;
-  }
   if (socket == static_cast<WPARAM>(start.listener.get())) {
     Accept(start, window);
     return;
@@ -485,6 +490,8 @@ void TKeyGrab::State::StartInBackground() {
   Start start;
   if (!StartHelper(start, window)) return;
   starting = std::move(start);
+  // Its sockets may never stir: the timer gives it up all the same.
+  ::SetTimer(window, kKeyGrabTimer, static_cast<UINT>(kStartTime), nullptr);
 }
 
 void TKeyGrab::State::LinkLost(bool broken) {
@@ -544,6 +551,17 @@ void TKeyGrab::Serve(WPARAM socket, LPARAM) {
     ::PostMessageW(s.window, kWmKeyGrab, socket, FD_READ);
   }
   if (read == Read::kOver || !ours) s.LinkLost(!ours);
+  if (const std::wstring notice = Notice(); !notice.empty()) throw EOSError(notice);
+}
+
+void TKeyGrab::StartTimedOut() {
+  State& s = *state_;
+  ::KillTimer(s.window, kKeyGrabTimer);
+  if (s.starting && !s.Expired()) {
+    // Come a little early: wait out the rest.
+    const ULONGLONG now = ::GetTickCount64(), deadline = s.starting->deadline;
+    ::SetTimer(s.window, kKeyGrabTimer, static_cast<UINT>(now < deadline ? deadline - now + 1 : 1), nullptr);
+  }
   if (const std::wstring notice = Notice(); !notice.empty()) throw EOSError(notice);
 }
 

@@ -17,6 +17,9 @@ namespace snapvik {
 inline constexpr UINT kWmKeyGrab = WM_APP + 0x25;
 // Presses the helper took wait to be served, one such message at a time.
 inline constexpr UINT kWmKeyGrabPress = WM_APP + 0x26;
+// WM_TIMER's id on the same window: a helper started in the background has
+// had its time to greet.
+inline constexpr UINT_PTR kKeyGrabTimer = 0x4B47;
 
 class TKeyGrab {
  public:
@@ -40,6 +43,9 @@ class TKeyGrab {
   // On kWmKeyGrab. A helper that went away while armed is started again and
   // grabs again; throws the notice where none can serve any more.
   void Serve(WPARAM socket, LPARAM event);
+  // On WM_TIMER of kKeyGrabTimer: a helper that started and never greeted is
+  // given up then, not only at the next arming; throws the notice.
+  void StartTimedOut();
   // On kWmKeyGrabPress: whether a press of the combination armed now is to be
   // served (each press the keyboard made, its repeats included, as on Windows).
   bool TakePress() noexcept;

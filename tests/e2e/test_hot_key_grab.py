@@ -296,6 +296,29 @@ class HotKeyGrab(ShotsCase):
         self.assertEqual(shots_in(self.shots), ["Screen0.jpg", "Screen1.jpg"])
         self.assertEqual(c.visible("#32770"), [])
 
+    def test_a_grabber_started_again_that_never_greets_is_given_up_without_an_arming(self):
+        c = self.copy()
+        grabber = os.path.join(c.folder, KEYGRAB_NAME)
+        os.rename(grabber, grabber + ".real")
+        # The first start is the real grabber; the one started after it is killed sleeps and never calls back.
+        with open(grabber, "w") as f:
+            f.write('#!/bin/bash\nme=$(realpath "$0")\nif [ -e "$me.used" ]; then exec sleep 20; fi\n'
+                    ': > "$me.used"\nexec -a "Z:${me//\\//\\\\}" "$me.real" "$@"\n')
+        os.chmod(grabber, 0o755)
+        c.start()
+        form = c.main_window()
+        ctl = c.arm(form, win_path(self.shots), "S", ctrl=True, alt=True)
+        self.wait_grabbed("s", XKeyHolder.CTRL | XKeyHolder.ALT)
+        [first] = keygrab_processes(c.folder)
+        os.kill(first, signal.SIGKILL)
+        box = c.message_box()  # nothing else happens meanwhile: no arming, no key
+        self.assertEqual(c.box_text(box), ONLY_IN_WINE + "snapvik-keygrab beside Snapvik.exe did not answer.")
+        c.dismiss(box)
+        self.press(c, "ctrl+alt+s", 0)  # Wine's registration serves alone
+        self.wait_until_handled(c, ctl["cbShift"])
+        self.assertEqual(shots_in(self.shots), ["Screen0.jpg"])
+        self.assertEqual(c.visible("#32770"), [])
+
     def test_a_stopped_grabber_is_ended_and_replaced_at_the_next_arming(self):
         c = self.started()
         form = c.main_window()
