@@ -169,7 +169,10 @@ class HotKeyGrab(ShotsCase):
     def assert_held_no_longer_than(self, capture):
         held = self.probe.ask("watched")
         self.assertGreater(held["rounds"], 0)
-        self.assertLessEqual(held["longest"], capture * 1.1 + 50, "the window was held %d ms; a capture held it "
+        # The probe's round trips wait their turn on a busy machine too, and a watch over more of them sees
+        # longer waits than the three captures did (up to three times as long beside two busy loops). A peer that
+        # held the window would hold it for seconds: a flood of a megabyte did, read all at once.
+        self.assertLessEqual(held["longest"], capture * 1.5 + 150, "the window was held %d ms; a capture held it "
                              "%d ms" % (held["longest"], capture))
 
     def stand_in_report(self, report):
