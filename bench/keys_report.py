@@ -190,6 +190,8 @@ def main(shots, work, program, machine, update_readme):
         traced = key_trace.trace(bench, RUNS, SCREEN_BYTES)
         bench.stop_front()
         bench.start_front(still=False)
+        # The same, the screen changing: whether the copy's request waits behind the painting program's frames.
+        traced_changing = key_trace.trace(bench, RUNS, SCREEN_BYTES)
         changing = bench.rounds(names, RUNS)
         times = bench.stop_front()
     except SetupFault as fault:
@@ -236,19 +238,29 @@ def main(shots, work, program, machine, update_readme):
                  % (RUNS, WARM, program, time.strftime("%Y-%m-%d"), machine, len(times), span,
                     len(times) / span if span else 0, median(gaps), max(gaps, default=float("nan")), *load_before, *load_after, os.cpu_count()))
     report("keys-table", "\n".join(lines), update_readme)
-    report("keys-parts", parts(to_file["snapvik-native"], to_moment["snapvik-native"], traced), update_readme)
+    report("keys-parts", parts(to_file["snapvik-native"], to_moment["snapvik-native"], traced, traced_changing, times),
+           update_readme)
 
 
-def parts(to_file, to_moment, traced):
-    """Where Snapvik's time goes from the key to the file, a native program in front."""
-    medians, whole, read = traced
-    lines = ["| from the key to the file (%d presses traced, %d read) | median ms |" % (RUNS, read),
+def parts(to_file, to_moment, traced, traced_changing, times):
+    """Where Snapvik's time goes from the key to the file, a native program in front; and, the screen
+    changing, from the key to the copy's request and from the request to the frame the file holds."""
+    medians, whole, found = traced
+    lines = ["| from the key to the file (%d presses traced, %d read) | median ms |" % (RUNS, len(found)),
              "| --- | ---: |"]
     lines += ["| %s | %.1f |" % (title, medians[key]) for title, key in key_trace.PARTS]
     lines.append("| the parts' medians added up | %.1f |" % sum(medians.values()))
     lines.append("| key press to file, the same presses traced | %.1f |" % whole)
     lines.append("| key press to file, untraced (the table above) | %.1f |" % to_file)
     lines.append("| key press to the moment, untraced (the table above) | %.1f |" % to_moment)
+    medians, _whole, found = traced_changing
+    before = [sum(p[k] for k in ("x", "grabber", "link", "program")) for p in found]
+    waited = [1000 * (times[p["mark"]] - p["request sent"]) for p in found if p["mark"] is not None]
+    lines.append("| the screen changing (%d presses traced, %d read): the key until the request for the screen "
+                 "| %.1f |" % (RUNS, len(found), statistics.median(before) if before else float("nan")))
+    lines.append("| the screen changing: the request sent until the frame the file holds was sent (more than 0: "
+                 "the request waited in the X server at least that long; at most %.1f) | %.1f |"
+                 % (max(waited, default=float("nan")), statistics.median(waited) if waited else float("nan")))
     return "\n".join(lines)
 
 
