@@ -232,8 +232,9 @@ def main(shots, work, program, machine, update_readme):
     gaps = painted_gaps([mark for presses in changing.values() for _ms, _pressed, mark in presses], times)
     lines.append("%d presses of each (after %d not timed), in turn, of %s with its key grabber, %s; "
                  "a 1920x1080x24 Xvfb screen with a busy picture; %s. The painting program showed %d frames in "
-                 "%.0f s (%.0f a second); after the frame each file held, the next came %.2f ms later (median; at "
-                 "most %.1f ms), which is how sharp each moment is. Load average (1, 5, 15 min) %.1f, %.1f, %.1f before, %.1f, %.1f, %.1f "
+                 "%.0f s (%.0f a second); after the frame each file held, it sent the next %.2f ms later (median: "
+                 "how sharp a moment is; at most %.1f ms, where its next frame waited for a core or for the copy "
+                 "itself). Load average (1, 5, 15 min) %.1f, %.1f, %.1f before, %.1f, %.1f, %.1f "
                  "after; %d cores."
                  % (RUNS, WARM, program, time.strftime("%Y-%m-%d"), machine, len(times), span,
                     len(times) / span if span else 0, median(gaps), max(gaps, default=float("nan")), *load_before, *load_after, os.cpu_count()))
