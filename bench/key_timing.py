@@ -11,6 +11,8 @@ import time
 
 REVERT_TO_PARENT = 2
 CURRENT_TIME = 0
+ALL_PLANES = 0xFFFFFFFF
+Z_PIXMAP = 2
 
 
 class Keyboard:
@@ -30,6 +32,20 @@ class Keyboard:
         x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
         x.XRaiseWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.c_void_p
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XGetPixel.restype = ctypes.c_ulong
+        x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.c_void_p]
+        uint = ctypes.POINTER(ctypes.c_uint)
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), uint, uint, uint, uint]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_ulong)]
         t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.display = x.XOpenDisplay(None)
         if not self.display:
@@ -67,6 +83,27 @@ class Keyboard:
         self.x.XRaiseWindow(self.display, window)
         self.x.XSetInputFocus(self.display, window, REVERT_TO_PARENT, CURRENT_TIME)
         self.x.XSync(self.display, 0)
+
+    def screen_pixel(self, x, y):
+        """The screen's colour at (x, y) as (r, g, b), on a 24- or 32-bit screen."""
+        image = self.x.XGetImage(self.display, self.x.XDefaultRootWindow(self.display), x, y, 1, 1,
+                                 ALL_PLANES, Z_PIXMAP)
+        if not image:
+            raise RuntimeError("the screen gave no pixel at (%d, %d)" % (x, y))
+        value = self.x.XGetPixel(image, 0, 0)
+        self.x.XDestroyImage(image)
+        return (value >> 16) & 255, (value >> 8) & 255, value & 255
+
+    def rectangle(self, window):
+        """The window's (left, top, right, bottom) on the screen, right and bottom not in it."""
+        root, left, top = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint() for _ in range(4))
+        self.x.XGetGeometry(self.display, window, ctypes.byref(root), ctypes.byref(left), ctypes.byref(top),
+                            ctypes.byref(width), ctypes.byref(height), ctypes.byref(border), ctypes.byref(depth))
+        child = ctypes.c_ulong()
+        self.x.XTranslateCoordinates(self.display, window, root.value, 0, 0, ctypes.byref(left), ctypes.byref(top),
+                                     ctypes.byref(child))
+        return left.value, top.value, left.value + width.value, top.value + height.value
 
     def close(self):
         self.x.XCloseDisplay(self.display)

@@ -129,7 +129,9 @@ def press_parts(pressed, files, grabber, program, screen_bytes):
         marks = {"x": (pressed, woken[4]), "grabber": (woken[4], sent[0]), "link": (sent[0], got[4]),
                  "program": (got[4], request[0]), "answer": (request[0], end[4]),
                  "wine": (end[4], written), "write": (written, closed), "move": (closed, moved)}
-        return {k: 1000 * (b - a) for k, (a, b) in marks.items()}
+        parts = {k: 1000 * (b - a) for k, (a, b) in marks.items()}
+        parts["request sent"] = request[0]
+        return parts
     return None
 
 
@@ -146,8 +148,9 @@ def file_steps(events, offset):
 
 def trace(bench, runs, screen_bytes):
     """Snapvik's presses with a native program in front, in a copy of the program started under strace:
-    the parts' medians in ms, the traced presses' own median from key to file, and how many presses
-    were read. The copy takes the place of the untraced one for these presses; a new untraced copy
+    the parts' medians in ms, the traced presses' own median from key to file, and the parts of each
+    press read, each with the time its screen request was sent ("request sent", on the monotonic
+    clock) and the mark its file held ("mark"). The copy takes the place of the untraced one for these presses; a new untraced copy
     is started after them."""
     # The combination is grabbed by one program at a time: the untraced copy goes, and comes back after.
     bench.copy.remove()
@@ -162,12 +165,12 @@ def trace(bench, runs, screen_bytes):
         bench.copy = copy
         for i in range(2 + runs):  # the first two warm it, as in the rounds
             steps.drain()
-            ms, pressed, _mark = bench.one_press("snapvik-native")
+            ms, pressed, mark = bench.one_press("snapvik-native")
             events = []
             while not steps.events.empty():
                 events.append(steps.events.get_nowait())
             if i >= 2:
-                presses.append((pressed + offset, ms, file_steps(events, offset)))
+                presses.append((pressed + offset, ms, file_steps(events, offset), mark))
     finally:
         steps.close()
         copy.remove()
@@ -177,10 +180,12 @@ def trace(bench, runs, screen_bytes):
     grabber = next((calls for calls in threads.values()
                     if any(c[1] in ("sendto", "send") and '"press ' in c[2] for c in calls)), [])
     found = []
-    for pressed, _ms, files in presses:
+    for pressed, _ms, files, mark in presses:
         parts = files and press_parts(pressed, files, grabber, list(threads.values()), screen_bytes)
         if parts:
+            parts["request sent"] -= offset
+            parts["mark"] = mark
             found.append(parts)
     medians = {k: statistics.median(p[k] for p in found) if found else float("nan") for _t, k in PARTS}
-    whole = statistics.median(ms for _p, ms, _f in presses)
-    return medians, whole, len(found)
+    whole = statistics.median(ms for _p, ms, _f, _m in presses)
+    return medians, whole, found

@@ -21,6 +21,7 @@ import time
 
 from drive import Probe, SnapvikCopy, win_path
 from key_timing import Arrivals, Keyboard, children_running, wait_until
+from keys_setup import FileChecks, SetupFault, painted_gaps, picture_on_screen
 from readme_table import arguments, report
 from shot_pixels import top_rows, whole
 import frames
@@ -74,7 +75,10 @@ class Bench:
         self.copy = None
         self.binder = None
         self.front = None
+        self.painting = False
         self.files = {}
+        # Before anything of the run is on the screen: the picture that every file must then hold.
+        self.checks = FileChecks(picture_on_screen(self.keyboard.screen_pixel))
 
     def start_snapvik(self):
         self.copy = SnapvikCopy(self.probe).start()
@@ -95,6 +99,8 @@ class Bench:
                 self.times_file] + (["--still"] if still else [])
         self.front = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.front_window = int(self.front.stdout.readline(), 0)
+        self.painting = not still
+        self.checks.last_mark.clear()  # each start counts its frames from 0
 
     def stop_front(self):
         """The frames' times, frame 0 first."""
@@ -128,6 +134,11 @@ class Bench:
         self.files.setdefault(name, describe(path))
         width, pixel = top_rows(path, frames.BLOCK)
         mark = frames.mark_number(pixel)
+        covered = lambda x, y: False  # noqa: E731
+        if own:
+            left, top, right, bottom = self.keyboard.rectangle(self.snapvik_window)
+            covered = lambda x, y: left <= x < right and top <= y < bottom  # noqa: E731
+        self.checks.check(name, file, pixel, mark, self.painting, covered)
         os.remove(path)
         return 1000 * (arrived - pressed), pressed, mark
 
@@ -167,7 +178,10 @@ def main(shots, work, program, machine, update_readme):
     names = [n for n, _ in SNAPVIK] + [p[0] for p in PEERS]
     titles = dict(SNAPVIK + [(p[0], p[1]) for p in PEERS])
     load_before = os.getloadavg()
-    bench = Bench(shots, work)
+    try:
+        bench = Bench(shots, work)
+    except SetupFault as fault:
+        sys.exit("FAILED: the key-press benchmark's set-up: %s" % fault)
     try:
         bench.start_snapvik()
         bench.start_binder()
@@ -176,8 +190,12 @@ def main(shots, work, program, machine, update_readme):
         traced = key_trace.trace(bench, RUNS, SCREEN_BYTES)
         bench.stop_front()
         bench.start_front(still=False)
+        # The same, the screen changing: whether the copy's request waits behind the painting program's frames.
+        traced_changing = key_trace.trace(bench, RUNS, SCREEN_BYTES)
         changing = bench.rounds(names, RUNS)
         times = bench.stop_front()
+    except SetupFault as fault:
+        sys.exit("FAILED: the key-press benchmark's set-up: %s" % fault)
     finally:
         bench.close()
     load_after = os.getloadavg()
@@ -211,26 +229,39 @@ def main(shots, work, program, machine, update_readme):
                     titles[fastest_moment], to_moment[fastest_moment]))
     lines.append("")
     span = times[-1] - times[0] if len(times) > 1 else 0
+    gaps = painted_gaps([mark for presses in changing.values() for _ms, _pressed, mark in presses], times)
     lines.append("%d presses of each (after %d not timed), in turn, of %s with its key grabber, %s; "
                  "a 1920x1080x24 Xvfb screen with a busy picture; %s. The painting program showed %d frames in "
-                 "%.0f s (%.0f a second). Load average (1, 5, 15 min) %.1f, %.1f, %.1f before, %.1f, %.1f, %.1f "
+                 "%.0f s (%.0f a second); after the frame each file held, it sent the next %.2f ms later (median: "
+                 "how sharp a moment is; at most %.1f ms, where its next frame waited for a core or for the copy "
+                 "itself). Load average (1, 5, 15 min) %.1f, %.1f, %.1f before, %.1f, %.1f, %.1f "
                  "after; %d cores."
                  % (RUNS, WARM, program, time.strftime("%Y-%m-%d"), machine, len(times), span,
-                    len(times) / span if span else 0, *load_before, *load_after, os.cpu_count()))
+                    len(times) / span if span else 0, median(gaps), max(gaps, default=float("nan")), *load_before, *load_after, os.cpu_count()))
     report("keys-table", "\n".join(lines), update_readme)
-    report("keys-parts", parts(to_file["snapvik-native"], to_moment["snapvik-native"], traced), update_readme)
+    report("keys-parts", parts(to_file["snapvik-native"], to_moment["snapvik-native"], traced, traced_changing, times),
+           update_readme)
 
 
-def parts(to_file, to_moment, traced):
-    """Where Snapvik's time goes from the key to the file, a native program in front."""
-    medians, whole, read = traced
-    lines = ["| from the key to the file (%d presses traced, %d read) | median ms |" % (RUNS, read),
+def parts(to_file, to_moment, traced, traced_changing, times):
+    """Where Snapvik's time goes from the key to the file, a native program in front; and, the screen
+    changing, from the key to the copy's request and from the request to the frame the file holds."""
+    medians, whole, found = traced
+    lines = ["| from the key to the file (%d presses traced, %d read) | median ms |" % (RUNS, len(found)),
              "| --- | ---: |"]
     lines += ["| %s | %.1f |" % (title, medians[key]) for title, key in key_trace.PARTS]
     lines.append("| the parts' medians added up | %.1f |" % sum(medians.values()))
     lines.append("| key press to file, the same presses traced | %.1f |" % whole)
     lines.append("| key press to file, untraced (the table above) | %.1f |" % to_file)
     lines.append("| key press to the moment, untraced (the table above) | %.1f |" % to_moment)
+    medians, _whole, found = traced_changing
+    before = [sum(p[k] for k in ("x", "grabber", "link", "program")) for p in found]
+    waited = [1000 * (times[p["mark"]] - p["request sent"]) for p in found if p["mark"] is not None]
+    lines.append("| the screen changing (%d presses traced, %d read): the key until the request for the screen "
+                 "| %.1f |" % (RUNS, len(found), statistics.median(before) if before else float("nan")))
+    lines.append("| the screen changing: the request sent until the frame the file holds was sent (more than 0: "
+                 "the request waited in the X server at least that long; at most %.1f) | %.1f |"
+                 % (max(waited, default=float("nan")), statistics.median(waited) if waited else float("nan")))
     return "\n".join(lines)
 
 

@@ -41,8 +41,6 @@ class TKeptImage {
     }
     return *image_;
   }
-  // Gives the memory back; the next capture makes a new image.
-  void Release() noexcept { image_.reset(); }
 
  private:
   std::unique_ptr<TBitmap> image_;

@@ -175,7 +175,8 @@ wine_env_start() {
   export HOME="$dir/home"
   local fdfile="$dir/display.$$" log="$dir/logs/xvfb.log"
   rm -f "$fdfile"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fdfile" >"$log" 2>&1 </dev/null &
+  # -noreset: without it the server forgets the root's picture whenever its last client goes.
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdfile" >"$log" 2>&1 </dev/null &
   SNAPVIK_XVFB_PID=$!
   local _
   for _ in $(seq 1 300); do
