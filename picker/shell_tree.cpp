@@ -326,12 +326,16 @@ void TacCustomShellTreeView::SetHasChildren(HTREEITEM node, bool has) {
   TreeView_SetItem(Handle(), &item);
 }
 
+bool TacCustomShellTreeView::HasChildren(const TacShellFolder& item) const {
+  return (ObjectTypes & (1u << otNonFolders)) && item.ShellFolder()
+             ? FolderHasItems(item.ShellFolder(), EnumerationFlags(ObjectTypes))
+             : item.SubFolders();
+}
+
 TacCustomShellTreeView::RowLook TacCustomShellTreeView::LookOf(const TacShellFolder& item) const {
   RowLook look;
   look.text = item.DisplayName(ShowExt);
-  look.hasChildren = (ObjectTypes & (1u << otNonFolders)) && item.ShellFolder()
-                         ? FolderHasItems(item.ShellFolder(), EnumerationFlags(ObjectTypes))
-                         : item.SubFolders();
+  look.hasChildren = HasChildren(item);
   look.shared = item.Properties().Has(fpShared);
   return look;
 }

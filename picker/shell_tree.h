@@ -111,6 +111,11 @@ class TacCustomShellTreeView : public TsTreeView, public IacShellCommandVerb {
     bool shared = false;
   };
   RowLook LookOf(const TacShellFolder& item) const;
+  // Whether a child's row shows a button, read afresh.
+  bool HasChildren(const TacShellFolder& item) const;
+  // The control asks for a row's callback fields: a kept row's look read
+  // afresh (once, into the control's record) before it is drawn or read.
+  void RowShown(TVITEMW& row);
   // The node of an enumerated child under `parent`, after `after`; none when OnAddFolder refused it.
   HTREEITEM AddFolderNode(HTREEITEM parent, HTREEITEM after, std::unique_ptr<TacShellFolder> child);
   // Reads `node`'s folder again: unchanged children keep their nodes (those

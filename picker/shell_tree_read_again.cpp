@@ -68,21 +68,13 @@ void TacCustomShellTreeView::ReadAgain(HTREEITEM node) {
   struct Held {
     HTREEITEM node;
     TacShellFolder* item;
-    RowLook shown;  // what its row shows now
   };
   std::vector<Held> held;
   std::vector<std::string_view> heldKeys, foundKeys;
   std::vector<bool> outOfPlace;
   for (HTREEITEM child = FirstChild(node); child; child = NextSibling(child)) {
-    // All a row shows in one question: each one makes the control search its nodes.
-    wchar_t text[MAX_PATH * 2] = {};
-    TVITEMW row = ItemQuery(child, TVIF_PARAM | TVIF_TEXT | TVIF_CHILDREN | TVIF_STATE);
-    row.stateMask = TVIS_OVERLAYMASK;
-    row.pszText = text;
-    row.cchTextMax = MAX_PATH * 2;
-    if (!TreeView_GetItem(Handle(), &row)) row.lParam = 0;
-    auto* item = reinterpret_cast<TacShellFolder*>(row.lParam);
-    held.push_back({child, item, {text, row.cChildren != 0, (row.state & TVIS_OVERLAYMASK) == kSharedOverlay}});
+    TacShellFolder* item = FolderOf(child);
+    held.push_back({child, item});
     heldKeys.push_back(item ? IDBytes(item->RelativeID()) : std::string_view());
     outOfPlace.push_back(item && item->Renamed());
   }
@@ -145,14 +137,14 @@ void TacCustomShellTreeView::ReadAgain(HTREEITEM node) {
   for (const HTREEITEM child : gone) TreeView_DeleteItem(Handle(), child);
   // A kept row shows what a new one would: its name, mark and overlay may
   // have changed under the same identifier (a drive's label, a first
-  // subfolder, a share), and so may its icons.
+  // subfolder, a share), and so may its icons. They are read when the row
+  // is first drawn or read (RowShown), not for every row now.
   std::vector<HTREEITEM> readAgain;
   for (size_t i = 0; i < held.size(); ++i) {
     const HTREEITEM child = held[i].node;
     if (fates[i] != Fate::Kept || !held[i].item) continue;
     const TacShellFolder& item = *held[i].item;
     item.ForgetIcons();
-    const RowLook look = LookOf(item);
     const bool loaded = FirstChild(child) != nullptr;
     const bool open = loaded && Expanded(child);
     if (open) {
@@ -161,21 +153,17 @@ void TacCustomShellTreeView::ReadAgain(HTREEITEM node) {
       // Loaded once and closed since: loaded afresh when opened again.
       TreeView_Expand(Handle(), child, TVE_COLLAPSE | TVE_COLLAPSERESET);
     }
-    TVITEMW update = ItemQuery(child, 0);
-    if (look.text != held[i].shown.text) {
-      update.mask |= TVIF_TEXT;
-      update.pszText = const_cast<wchar_t*>(look.text.c_str());
-    }
-    if (!open && (loaded || look.hasChildren != held[i].shown.hasChildren)) {
+    TVITEMW update = ItemQuery(child, TVIF_TEXT);
+    update.pszText = LPSTR_TEXTCALLBACKW;
+    unsigned pending = TVIF_TEXT | TVIF_STATE;
+    if (!open) {
       update.mask |= TVIF_CHILDREN;
-      update.cChildren = look.hasChildren ? 1 : 0;
+      update.cChildren = I_CHILDRENCALLBACK;
+      pending |= TVIF_CHILDREN;
     }
-    if (look.shared != held[i].shown.shared) {
-      update.mask |= TVIF_STATE;
-      update.state = look.shared ? kSharedOverlay : 0;
-      update.stateMask = TVIS_OVERLAYMASK;
-    }
-    if (update.mask != TVIF_HANDLE) TreeView_SetItem(Handle(), &update);
+    // Marked first: the control may ask for a row on the screen at once.
+    item.SetRowPending(pending);
+    TreeView_SetItem(Handle(), &update);
   }
   const bool holds = FirstChild(node) != nullptr;
   SetHasChildren(node, holds);
@@ -183,6 +171,39 @@ void TacCustomShellTreeView::ReadAgain(HTREEITEM node) {
   if (!holds) TreeView_SetItemState(Handle(), node, 0, TVIS_EXPANDED);
   // Deletions wait while the tree is busy, so the kept nodes are still there.
   for (const HTREEITEM child : readAgain) ReadAgain(child);
+}
+
+void TacCustomShellTreeView::RowShown(TVITEMW& row) {
+  const auto* item = reinterpret_cast<const TacShellFolder*>(row.lParam);
+  if (!item) return;
+  const unsigned pending = item->RowPending() | (row.mask & (TVIF_TEXT | TVIF_CHILDREN));
+  if (!(pending & (TVIF_TEXT | TVIF_CHILDREN | TVIF_STATE))) return;
+  item->SetRowPending(0);
+  // Into the control's record, so that it asks no more: every later reader
+  // (drawing, the editor, a search by letters) sees what a fresh row shows.
+  TVITEMW update = ItemQuery(row.hItem, 0);
+  std::wstring text;
+  bool hasChildren = false;
+  if (pending & TVIF_TEXT) {
+    text = item->DisplayName(ShowExt);
+    update.mask |= TVIF_TEXT;
+    update.pszText = text.data();
+  }
+  if (pending & TVIF_CHILDREN) {
+    hasChildren = HasChildren(*item);
+    update.mask |= TVIF_CHILDREN;
+    update.cChildren = hasChildren ? 1 : 0;
+  }
+  if (pending & TVIF_STATE) {
+    update.mask |= TVIF_STATE;
+    update.state = item->Properties().Has(fpShared) ? kSharedOverlay : 0;
+    update.stateMask = TVIS_OVERLAYMASK;
+  }
+  // The answer too, which the control may use rather than its record; first,
+  // as its buffer may go with the text it holds now.
+  if ((row.mask & TVIF_TEXT) && row.pszText && row.cchTextMax > 0) ::lstrcpynW(row.pszText, text.c_str(), row.cchTextMax);
+  if (row.mask & TVIF_CHILDREN) row.cChildren = hasChildren ? 1 : 0;
+  TreeView_SetItem(Handle(), &update);
 }
 
 void TacCustomShellTreeView::ExpandLike(HTREEITEM old, HTREEITEM renewed) {

@@ -38,18 +38,23 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
              << (row.expanded ? " expanded" : "") << (row.selected ? " selected" : "");
 }
 
-// The rows shown: every node whose parents are all expanded, in order.
+// The rows shown: every node whose parents are all expanded, in order. Each
+// read in one question, as the control asks for a row it draws: a row read
+// lazily answers here what it answers there.
 std::vector<Row> Rows(const TsTreeView& tree) {
   std::vector<Row> rows;
   std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM node, int level) {
     for (; node; node = tree.NextSibling(node)) {
+      wchar_t text[MAX_PATH * 2] = {};
       TVITEMW item{};
-      item.mask = TVIF_HANDLE | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+      item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
       item.hItem = node;
+      item.pszText = text;
+      item.cchTextMax = MAX_PATH * 2;
       item.stateMask = TVIS_OVERLAYMASK | TVIS_EXPANDED | TVIS_SELECTED;
       TreeView_GetItem(tree.Handle(), &item);
       const bool expanded = (item.state & TVIS_EXPANDED) != 0;
-      rows.push_back({level, tree.TextOf(node), item.cChildren, item.iImage, item.iSelectedImage,
+      rows.push_back({level, item.pszText ? std::wstring(item.pszText) : std::wstring(), item.cChildren, item.iImage, item.iSelectedImage,
                       item.state & TVIS_OVERLAYMASK, expanded, (item.state & TVIS_SELECTED) != 0});
       if (expanded) walk(tree.FirstChild(node), level + 1);
     }
