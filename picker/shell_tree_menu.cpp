@@ -69,8 +69,6 @@ LRESULT TacCustomShellTreeView::ReflectedNotify(const NMHDR& header) {
     DoContextPopup(position, handled);
     return handled ? TRUE : FALSE;
   }
-  if (header.code == TVN_GETDISPINFOW)
-    RowShown(const_cast<TVITEMW&>(reinterpret_cast<const NMTVDISPINFOW&>(header).item));  // then the images
   return TsTreeView::ReflectedNotify(header);
 }
 

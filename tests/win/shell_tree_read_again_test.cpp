@@ -63,6 +63,29 @@ std::vector<Row> Rows(const TsTreeView& tree) {
   return rows;
 }
 
+// Every page of the tree drawn, as a user scrolling through sees it (into
+// memory: the window is not on the screen), then back at the top.
+void DrawEveryPage(const TsTreeView& tree) {
+  const HWND window = tree.Handle();
+  RECT r{};
+  ::GetClientRect(window, &r);
+  const HDC screen = ::GetDC(nullptr);
+  const HDC dc = ::CreateCompatibleDC(screen);
+  const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, r.right, r.bottom);
+  ::ReleaseDC(nullptr, screen);
+  const HGDIOBJ old = ::SelectObject(dc, bitmap);
+  const UINT page = std::max(1u, TreeView_GetVisibleCount(window));
+  for (HTREEITEM top = tree.FirstNode(); top;) {
+    TreeView_SelectSetFirstVisible(window, top);
+    ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    for (UINT i = 0; top && i < page; ++i) top = TreeView_GetNextVisible(window, top);
+  }
+  TreeView_SelectSetFirstVisible(window, tree.FirstNode());
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+}
+
 void RemoveFolder(const std::wstring& path) {
   for (const std::wstring& name : ListFolder(path + L"\\")) RemoveFolder(path + L"\\" + name);
   ASSERT_TRUE(::RemoveDirectoryW(path.c_str())) << path.c_str();
@@ -194,6 +217,15 @@ TEST_F(ShellTree, ReadingAFolderAgainShowsWhatAFreshOpenShowsOnRandomChanges) {
       if (::testing::Test::HasFatalFailure()) return;
     }
     host.tree.Refresh(host.tree.FirstNode());
+    // Half the runs draw every row first: drawing reads a kept row afresh as
+    // a reader does, and leaves none to be read.
+    if (run % 2) {
+      DrawEveryPage(host.tree);
+      for (HTREEITEM node = host.tree.FirstNode(); node; node = TreeView_GetNextVisible(host.tree.Handle(), node)) {
+        const TacShellFolder* item = host.tree.FolderOf(node);
+        ASSERT_TRUE(item && item->RowPending() == 0) << "run " << run;
+      }
+    }
 
     // A fresh tree, opened where the first one stays open and selected where it is.
     TreeHost fresh;
