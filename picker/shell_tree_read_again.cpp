@@ -183,7 +183,7 @@ void TacCustomShellTreeView::ResolveRow(HTREEITEM node) {
   if (!item || !item->RowPending()) return;
   const unsigned pending = item->RowPending();
   item->SetRowPending(0);
-  --rowsPending_;
+  if (rowsPending_) --rowsPending_;
   wchar_t text[MAX_PATH * 2] = {};
   TVITEMW shown = ItemQuery(node, pending & (TVIF_TEXT | TVIF_CHILDREN | TVIF_STATE));
   shown.pszText = text;
