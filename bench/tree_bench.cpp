@@ -19,171 +19,31 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <psapi.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_clock.h"
-#include "tree_bench_desktop.h"
 #include "framework/application.h"
-#include "framework/form.h"
 #include "picker/shell_module.h"
 #include "picker/shell_tree.h"
+#include "tree_bench_browse.h"
+#include "tree_bench_desktop.h"
+#include "tree_bench_host.h"
+#include "tree_bench_hot_key.h"
+#include "tree_bench_memory.h"
 
 using namespace snapvik;
-using bench::Median;
-using bench::Now;
+using namespace snapvik::bench;
 
 namespace {
 
 constexpr int kPages = 10;
 constexpr int kBrowseAtMost = 5000;  // Wine's dialog grows as n squared: 85 s at 5,000
-constexpr double kHotKeyDelay = 20;  // ms after a step's start
-constexpr double kHotKeyWait = 30000;
-constexpr int kCycles = 300, kWarmCycles = 20, kDepth = 12;
-
-// An empty top-level window, shown; the tree's window is the same with the tree in it.
-class Blank : public TForm {
- public:
-  explicit Blank(bool shown = true) {
-    CreateForm({L"TTreeBench", L"Tree", WS_OVERLAPPEDWINDOW, WS_EX_CONTROLPARENT, 337, 380, nullptr});
-    if (shown) ::ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-  }
-};
-
-class Host : public Blank {
- public:
-  explicit Host(bool shown = true) : Blank(false) {
-    tree.ShowRoot = false;
-    tree.ObjectTypes = ObjectTypesOf({otFolders, otHidden});
-    tree.Create(Handle(), {"sShellTreeView1", {}, L"", 0}, {8, 20, 321, 319}, 100,
-                static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
-    if (shown) ::ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-    ::ShowWindow(tree.Handle(), SW_SHOWNOACTIVATE);
-  }
-  TsShellTreeView tree;
-};
-
-// ---- The hot key pressed during a step ----
-// Captures run on the thread of the windows, so a hot key pressed during a
-// long step waits for it. Its stand-in is posted by another thread a fixed
-// time after the step starts, to a window of this thread that outlives every
-// step; the message is handled where the thread's loop picks it up.
-
-constexpr UINT kHotKey = WM_APP + 1;
-double g_keyHandled = -1;
-bool g_inStep = false, g_keyInStep = false;
-
-LRESULT CALLBACK KeyWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg != kHotKey) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
-  g_keyHandled = Now();
-  g_keyInStep = g_inStep;
-  return 0;
-}
-
-// A message-only window: never on the screen.
-HWND MakeKeyWindow() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = &KeyWindowProc;
-  wc.hInstance = ::GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"TTreeBenchKey";
-  ::RegisterClassW(&wc);
-  return ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-}
-
-struct KeyLateness {
-  double ms = -1;        // handled - posted; -1: not handled within kHotKeyWait
-  bool inStep = false;   // handled by a loop inside the step
-  bool afterStep = false;  // posted after the step had ended
-};
-
-class HotKeyDuring {
- public:
-  explicit HotKeyDuring(HWND target) : target_(target) {
-    started_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (started_) thread_ = ::CreateThread(nullptr, 0, &HotKeyDuring::Post, this, 0, nullptr);
-  }
-  ~HotKeyDuring() {
-    if (thread_) {
-      ::SetEvent(started_);
-      ::WaitForSingleObject(thread_, INFINITE);
-      ::CloseHandle(thread_);
-    }
-    if (started_) ::CloseHandle(started_);
-  }
-  HotKeyDuring(const HotKeyDuring&) = delete;
-  HotKeyDuring& operator=(const HotKeyDuring&) = delete;
-
-  // Right before the step.
-  void Start() {
-    g_keyHandled = -1;
-    g_inStep = true;
-    start_ = Now();
-    ::SetEvent(started_);
-  }
-  // Right after the step: the thread's loop runs until the message is handled.
-  KeyLateness Lateness() {
-    g_inStep = false;
-    const double ended = Now();
-    KeyLateness late;
-    if (!thread_) return late;
-    MSG msg;
-    while (g_keyHandled < 0 && Now() - ended < kHotKeyWait) {
-      if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-      } else {
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-      }
-    }
-    ::WaitForSingleObject(thread_, INFINITE);
-    if (g_keyHandled < 0) return late;
-    late.ms = g_keyHandled - posted_.load();
-    late.inStep = g_keyInStep;
-    late.afterStep = posted_.load() >= ended;
-    return late;
-  }
-
- private:
-  static DWORD WINAPI Post(void* self) {
-    auto& probe = *static_cast<HotKeyDuring*>(self);
-    ::WaitForSingleObject(probe.started_, INFINITE);
-    while (Now() - probe.start_ < kHotKeyDelay) ::Sleep(1);
-    probe.posted_ = Now();
-    ::PostMessageW(probe.target_, kHotKey, 0, 0);
-    return 0;
-  }
-
-  HWND target_;
-  HANDLE started_ = nullptr, thread_ = nullptr;
-  double start_ = 0;  // written before the event is set, read after it
-  std::atomic<double> posted_{0};
-};
-
-std::wstring NodeText(HWND tree, HTREEITEM node) {
-  wchar_t text[MAX_PATH] = {};
-  TVITEMW shown{};
-  shown.mask = TVIF_TEXT | TVIF_HANDLE;
-  shown.hItem = node;
-  shown.pszText = text;
-  shown.cchTextMax = MAX_PATH;
-  TreeView_GetItem(tree, &shown);
-  return text;
-}
-
-HTREEITEM ChildNamed(HWND tree, HTREEITEM parent, const std::wstring& name) {
-  for (HTREEITEM c = TreeView_GetChild(tree, parent); c; c = TreeView_GetNextSibling(tree, c))
-    if (NodeText(tree, c) == name) return c;
-  return nullptr;
-}
 
 struct TreeRun {
   double expand = 0;
@@ -322,147 +182,6 @@ double HideBlank() {
   return Now() - t;
 }
 
-// ---- Memory over many opens and closes at a deep folder ----
-
-// The process's private bytes. Wine leaves PrivateUsage at 0 and counts the
-// same commit in PagefileUsage (its anonymous resident memory): that one then.
-struct Private {
-  SIZE_T bytes = 0;
-  bool fromPagefile = false;
-};
-Private PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  if (counters.PrivateUsage) return {counters.PrivateUsage, false};
-  return {counters.PagefileUsage, true};
-}
-
-void Drain() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
-
-// What the tree draws, into memory: the window is never shown, so that no
-// hide waits for a window manager.
-void DrawUnshown(HWND window) {
-  RECT r{};
-  ::GetClientRect(window, &r);
-  const HDC screen = ::GetDC(nullptr);
-  const HDC dc = ::CreateCompatibleDC(screen);
-  const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, r.right, r.bottom);
-  ::ReleaseDC(nullptr, screen);
-  if (dc && bitmap) {
-    const HGDIOBJ old = ::SelectObject(dc, bitmap);
-    ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
-    ::SelectObject(dc, old);
-  }
-  if (bitmap) ::DeleteObject(bitmap);
-  if (dc) ::DeleteDC(dc);
-}
-
-struct Cycles {
-  Private warm, last;         // private bytes after the warm-up and after the last cycle
-  int reached = 0;            // cycles that selected the deep folder
-  int leaked = 0;             // cycles after which items of the program were still alive
-  long long lookups = 0;      // icons looked up, all cycles
-  double ms = 0;              // a cycle, mean
-  double growth() const {
-    return (static_cast<double>(last.bytes) - static_cast<double>(warm.bytes)) / (kCycles - kWarmCycles);
-  }
-};
-
-// The picker's tree rooted at the Desktop, the deep folder selected through
-// its path (every ancestor expanded), drawn, then the window destroyed.
-Cycles TreeCycles(const std::wstring& deepest) {
-  Cycles cycles;
-  const long long lookups = TacShellFolder::IconLookups();
-  const double t = Now();
-  for (int c = 1; c <= kCycles; ++c) {
-    const long live = TacShellFolder::LiveCount();
-    {
-      Host host(false);
-      host.tree.Loaded();
-      try {
-        host.tree.SetPath(deepest);
-      } catch (...) {
-      }
-      DrawUnshown(host.tree.Handle());
-      if (host.tree.Path() == deepest) ++cycles.reached;
-    }
-    Drain();
-    if (TacShellFolder::LiveCount() != live) ++cycles.leaked;
-    if (c == kWarmCycles) cycles.warm = PrivateBytes();
-  }
-  cycles.last = PrivateBytes();
-  cycles.ms = (Now() - t) / kCycles;
-  cycles.lookups = TacShellFolder::IconLookups() - lookups;
-  return cycles;
-}
-
-// Every child of `folder` enumerated with its name and attributes, as an expansion asks.
-void Enumerate(IShellFolder* folder) {
-  ComPtr<IEnumIDList> items;
-  if (folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN, &items) != S_OK || !items) return;
-  PITEMID_CHILD id = nullptr;
-  ULONG fetched = 0;
-  while (items->Next(1, &id, &fetched) == S_OK) {
-    const UniqueRelativeID child = Adopt(reinterpret_cast<PIDLIST_RELATIVE>(id));
-    STRRET name{};
-    if (SUCCEEDED(folder->GetDisplayNameOf(id, SHGDN_INFOLDER, &name)) && name.uType == STRRET_WSTR)
-      ::CoTaskMemFree(name.pOleStr);
-    PCUITEMID_CHILD one = id;
-    SFGAOF asked = SFGAO_HASSUBFOLDER | SFGAO_FOLDER;
-    folder->GetAttributesOf(1, &one, &asked);
-  }
-}
-
-// The same path with plain platform calls and no tree: parsed; every
-// ancestor and the folder bound, its children enumerated (as the tree's
-// expansions do) and its small icon looked up.
-Cycles PlatformCycles(const std::wstring& deepest) {
-  Cycles cycles;
-  const double t = Now();
-  for (int c = 1; c <= kCycles; ++c) {
-    PIDLIST_ABSOLUTE parsed = nullptr;
-    ::SHParseDisplayName(deepest.c_str(), nullptr, &parsed, 0, nullptr);
-    const UniqueAbsoluteID id = Adopt(parsed);
-    if (id) {
-      const ComPtr<IShellFolder> desktop = DesktopShellFolder();
-      std::vector<UniqueAbsoluteID> chain = Ancestors(id.get());
-      chain.push_back(AbsoluteCopy(id.get()));
-      for (const UniqueAbsoluteID& each : chain) {
-        ComPtr<IShellFolder> folder = desktop;
-        if (each.get()->mkid.cb && FAILED(desktop->BindToObject(each.get(), nullptr, IID_IShellFolder, &folder))) folder.Reset();
-        if (folder) Enumerate(folder.Get());
-        SHFILEINFOW info{};
-        ::SHGetFileInfoW(reinterpret_cast<const wchar_t*>(each.get()), 0, &info, sizeof info,
-                         SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-      }
-      ++cycles.reached;
-    }
-    Drain();
-    if (c == kWarmCycles) cycles.warm = PrivateBytes();
-  }
-  cycles.last = PrivateBytes();
-  cycles.ms = (Now() - t) / kCycles;
-  return cycles;
-}
-
-std::string CyclesJson(const Cycles& c) {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "{\"warm\":%llu,\"last\":%llu,\"growth\":%.1f,\"pagefile\":%s,\"reached\":%d,\"leaked\":%d,"
-                "\"lookups\":%lld,\"ms\":%.1f}",
-                static_cast<unsigned long long>(c.warm.bytes), static_cast<unsigned long long>(c.last.bytes), c.growth(),
-                c.last.fromPagefile ? "true" : "false", c.reached,
-                c.leaked, c.lookups, c.ms);
-  return text;
-}
-
 // What the expansion must ask the platform for every child, as plain calls:
 // the enumeration, its name and its attributes (has-subfolders, shared).
 // No icons, and no binding of the child.
@@ -486,107 +205,6 @@ void Floor(const std::wstring& folderPath) {
     PCUITEMID_CHILD one = id;
     for (SFGAOF asked : {SFGAOF{SFGAO_HASSUBFOLDER}, SFGAOF{0xFC000}, SFGAOF{0}}) folder->GetAttributesOf(1, &one, &asked);
   }
-}
-
-// ---- The platform's folder dialog ----
-
-struct BrowseRun {
-  std::wstring target, name;
-  std::wstring selected;  // the dialog's text of the node it selected
-  int selectedByTree = 0;
-  double ms = -1;
-  int children = 0;
-  bool loadedBySelection = false;
-};
-BrowseRun* g_browse = nullptr;
-
-BOOL CALLBACK FindTree(HWND hwnd, LPARAM out) {
-  wchar_t name[32] = {};
-  ::GetClassNameW(hwnd, name, 32);
-  if (std::wstring(name) != WC_TREEVIEWW) return TRUE;
-  *reinterpret_cast<HWND*>(out) = hwnd;
-  return FALSE;
-}
-
-// Once the dialog is on the screen: the folder selected through the dialog's own message, then expanded.
-void CALLBACK SelectAndExpand(HWND dialog, UINT, UINT_PTR timer, DWORD) {
-  ::KillTimer(dialog, timer);
-  HWND tree = nullptr;
-  ::EnumChildWindows(dialog, &FindTree, reinterpret_cast<LPARAM>(&tree));
-  if (tree && g_browse) {
-    double t0 = Now();
-    ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(g_browse->target.c_str()));
-    double selected = Now();
-    HTREEITEM node = TreeView_GetSelection(tree);
-    g_browse->selected = NodeText(tree, node);
-    if (g_browse->selected != g_browse->name) {
-      // Wine's dialog now and then leaves its selection at the root: the folder's node selected as a click would.
-      ++g_browse->selectedByTree;
-      node = ChildNamed(tree, TreeView_GetRoot(tree), g_browse->name);
-      TreeView_SelectItem(tree, node);
-      g_browse->selected = node ? g_browse->name : L"";
-      t0 = selected = Now();
-    }
-    g_browse->loadedBySelection = node && TreeView_GetChild(tree, node);
-    TreeView_Expand(tree, node, TVE_EXPAND);
-    ::UpdateWindow(tree);
-    const double t1 = Now();
-    // The selection's own cost counts only when it already loaded the children.
-    g_browse->ms = t1 - (g_browse->loadedBySelection ? t0 : selected);
-    for (HTREEITEM c = TreeView_GetChild(tree, node); c; c = TreeView_GetNextSibling(tree, c)) ++g_browse->children;
-  }
-  ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-}
-
-int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM, LPARAM) {
-  if (msg == BFFM_INITIALIZED) ::SetTimer(dialog, 1, 0, &SelectAndExpand);
-  return 0;
-}
-
-BrowseRun TimeBrowse(const std::wstring& base, const std::wstring& name) {
-  BrowseRun run;
-  run.target = base + name;
-  run.name = name;
-  std::wstring path = base;
-  PIDLIST_RELATIVE parsed = nullptr;
-  DesktopShellFolder()->ParseDisplayName(nullptr, nullptr, path.data(), nullptr, &parsed, nullptr);
-  const UniqueAbsoluteID root = Adopt(reinterpret_cast<PIDLIST_ABSOLUTE>(parsed));
-  wchar_t chosen[MAX_PATH] = {};
-  BROWSEINFOW info{};
-  info.pidlRoot = root.get();
-  info.pszDisplayName = chosen;
-  info.lpszTitle = L"Folder";
-  info.ulFlags = BIF_RETURNONLYFSDIRS;
-  info.lpfn = &BrowseCallback;
-  g_browse = &run;
-  Adopt(reinterpret_cast<PIDLIST_ABSOLUTE>(::SHBrowseForFolderW(&info)));  // cancelled: none
-  g_browse = nullptr;
-  return run;
-}
-
-SIZE_T PeakWorkingSet() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
-  return counters.PeakWorkingSetSize;
-}
-
-// The tree with the folder of `count` subfolders expanded (or not), for its peak memory.
-int Memory(const std::wstring& base, int count, bool expand) {
-  const SIZE_T before = PeakWorkingSet();
-  {
-    Host host;
-    host.tree.SetRoot(base);
-    host.tree.Loaded();
-    ::UpdateWindow(host.Handle());
-    if (expand) {
-      TreeView_Expand(host.tree.Handle(), ChildNamed(host.tree.Handle(), host.tree.FirstNode(), L"n" + std::to_wstring(count)),
-                      TVE_EXPAND);
-      ::UpdateWindow(host.tree.Handle());
-    }
-    std::printf("{\"peak_working_set_added\":%llu}\n", static_cast<unsigned long long>(PeakWorkingSet() - before));
-  }
-  return 0;
 }
 
 }  // namespace

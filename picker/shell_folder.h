@@ -66,6 +66,10 @@ class TacShellFolder {
   bool Rename(const std::wstring& NewName);
   // Renamed since it was made: its node may stand out of the shell's order.
   bool Renamed() const { return FRenamed; }
+  // What the tree still has to read afresh for this item's row (TVIF_TEXT,
+  // TVIF_CHILDREN, TVIF_STATE for the overlay), once the row is first shown or read.
+  unsigned RowPending() const { return FRowPending; }
+  void SetRowPending(unsigned fields) const { FRowPending = fields; }
 
   // How many items are alive; for checks that nothing is left behind.
   static long LiveCount();
@@ -86,6 +90,7 @@ class TacShellFolder {
   static constexpr int kNotLookedUp = std::numeric_limits<int>::min();
   mutable int FSmallIcons[2] = {kNotLookedUp, kNotLookedUp};  // normal, open
   bool FRenamed = false;
+  mutable unsigned FRowPending = 0;
 };
 
 // The desktop item, from the shell module's start to its end.

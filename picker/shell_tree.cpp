@@ -168,22 +168,29 @@ void TacCustomShellTreeView::SetPathFromID(PCIDLIST_ABSOLUTE id) {
 }
 
 HTREEITEM TacCustomShellTreeView::FindNodeByID(PCIDLIST_ABSOLUTE id, HTREEITEM start) const {
+  return FindNodeByID(id, start, nullptr);
+}
+
+HTREEITEM TacCustomShellTreeView::FindNodeByID(PCIDLIST_ABSOLUTE id, HTREEITEM start, HTREEITEM notAChildOf) const {
   if (!start) return nullptr;
-  if (HTREEITEM found = DescendToID(id, start)) return found;
+  if (HTREEITEM found = DescendToID(id, start, notAChildOf)) return found;
   // Another route to the same item (a Desktop child is also a path under the
-  // computer): every node asked, the desktop only where the bytes and the
-  // holding folder cannot tell.
+  // computer): every node asked, parents before children, the desktop only
+  // where the bytes and the holding folder cannot tell.
   SameItemAs same(id);
-  const int level = LevelOf(start);
-  HTREEITEM node = start;
-  do {
+  return SearchSubtree(start, same, notAChildOf, true);
+}
+
+HTREEITEM TacCustomShellTreeView::SearchSubtree(HTREEITEM node, SameItemAs& same, HTREEITEM notAChildOf,
+                                                bool askNode) const {
+  if (askNode)
     if (const TacShellFolder* item = FolderOf(node); item && same(*item)) return node;
-    node = NextInTreeOrder(node);
-  } while (node && LevelOf(node) > level);
+  for (HTREEITEM child = FirstChild(node); child; child = NextSibling(child))
+    if (HTREEITEM found = SearchSubtree(child, same, notAChildOf, node != notAChildOf)) return found;
   return nullptr;
 }
 
-HTREEITEM TacCustomShellTreeView::DescendToID(PCIDLIST_ABSOLUTE id, HTREEITEM start) const {
+HTREEITEM TacCustomShellTreeView::DescendToID(PCIDLIST_ABSOLUTE id, HTREEITEM start, HTREEITEM notAChildOf) const {
   const TacShellFolder* item = FolderOf(start);
   if (!item || !id) return nullptr;
   const std::vector<std::string_view> startItems = IDItems(item->AbsoluteID());
@@ -196,6 +203,7 @@ HTREEITEM TacCustomShellTreeView::DescendToID(PCIDLIST_ABSOLUTE id, HTREEITEM st
   // it, which costs a fraction of a comparison through the desktop.
   HTREEITEM node = start;
   for (size_t level = startItems.size(); level < idItems.size(); ++level) {
+    if (node == notAChildOf && level + 1 == idItems.size()) return nullptr;
     const TacShellFolder* parent = FolderOf(node);
     IShellFolder* folder = parent ? parent->ShellFolder() : nullptr;
     if (!folder) return nullptr;
@@ -275,11 +283,14 @@ void TacCustomShellTreeView::FreeAllNodes() {
   for (HTREEITEM node = FirstNode(); node; node = NextInTreeOrder(node)) items.emplace_back(FolderOf(node));
   const FlagScope freeing(freeingAll_);
   TreeView_DeleteAllItems(Handle());
+  rowsPending_ = 0;
   lookAhead_.End(Handle());
 }
 
 void TacCustomShellTreeView::Deleting(LPARAM data) {
   ++deletions_;
+  if (const auto* item = reinterpret_cast<const TacShellFolder*>(data); item && item->RowPending() && rowsPending_)
+    --rowsPending_;
   if (!freeingAll_) delete reinterpret_cast<TacShellFolder*>(data);
 }
 
@@ -326,12 +337,16 @@ void TacCustomShellTreeView::SetHasChildren(HTREEITEM node, bool has) {
   TreeView_SetItem(Handle(), &item);
 }
 
+bool TacCustomShellTreeView::HasChildren(const TacShellFolder& item) const {
+  return (ObjectTypes & (1u << otNonFolders)) && item.ShellFolder()
+             ? FolderHasItems(item.ShellFolder(), EnumerationFlags(ObjectTypes))
+             : item.SubFolders();
+}
+
 TacCustomShellTreeView::RowLook TacCustomShellTreeView::LookOf(const TacShellFolder& item) const {
   RowLook look;
   look.text = item.DisplayName(ShowExt);
-  look.hasChildren = (ObjectTypes & (1u << otNonFolders)) && item.ShellFolder()
-                         ? FolderHasItems(item.ShellFolder(), EnumerationFlags(ObjectTypes))
-                         : item.SubFolders();
+  look.hasChildren = HasChildren(item);
   look.shared = item.Properties().Has(fpShared);
   return look;
 }
@@ -534,6 +549,7 @@ void TacCustomShellTreeView::ApplyImageList() {
 
 LRESULT TacCustomShellTreeView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (const std::optional<LRESULT> result = MenuMessage(msg, wParam, lParam)) return *result;
+  BeforeRowMessage(msg, lParam);
   switch (msg) {
     case kRefreshSelected:
       // Posted by the watcher; it waits while the tree is inside a call that holds nodes.

@@ -15,6 +15,7 @@
 #include "framework/tree_view.h"
 #include "picker/change_notifier.h"
 #include "picker/icon_look_ahead.h"
+#include "picker/same_item.h"
 #include "picker/shell_context_menu.h"
 #include "picker/shell_folder.h"
 
@@ -111,16 +112,33 @@ class TacCustomShellTreeView : public TsTreeView, public IacShellCommandVerb {
     bool shared = false;
   };
   RowLook LookOf(const TacShellFolder& item) const;
+  // Whether a child's row shows a button, read afresh.
+  bool HasChildren(const TacShellFolder& item) const;
+  // A kept row's look, read afresh once it is drawn or read (RowPending):
+  // set where it differs from what the row shows.
+  void ResolveRow(HTREEITEM node);
+  // The rows on the screen; every row (for what reads the texts of many).
+  void ResolveShownRows();
+  void ResolveAllRows();
+  // Before the control handles a message that draws or reads rows: those rows resolved.
+  void BeforeRowMessage(UINT msg, LPARAM lParam);
   // The node of an enumerated child under `parent`, after `after`; none when OnAddFolder refused it.
   HTREEITEM AddFolderNode(HTREEITEM parent, HTREEITEM after, std::unique_ptr<TacShellFolder> child);
   // Reads `node`'s folder again: unchanged children keep their nodes (those
   // open are read again in turn), gone ones go, new ones take their places.
-  void ReadAgain(HTREEITEM node);
+  // `wentAway`, when given, gets the children of `node` that the folder no
+  // longer lists (none when the reading stopped halfway); their handles are stale.
+  void ReadAgain(HTREEITEM node, std::vector<HTREEITEM>* wentAway = nullptr);
   // Opens in `renewed` what was open in `old`'s subtree.
   void ExpandLike(HTREEITEM old, HTREEITEM renewed);
   // The node of `id` reached from `start` through the nodes its items name,
   // level by level; none when `start` does not lead there that way.
-  HTREEITEM DescendToID(PCIDLIST_ABSOLUTE id, HTREEITEM start) const;
+  HTREEITEM DescendToID(PCIDLIST_ABSOLUTE id, HTREEITEM start, HTREEITEM notAChildOf = nullptr) const;
+  // FindNodeByID, knowing that no child of `notAChildOf` is the item: a
+  // folder just read again, which no longer lists it.
+  HTREEITEM FindNodeByID(PCIDLIST_ABSOLUTE id, HTREEITEM start, HTREEITEM notAChildOf) const;
+  // The first node of `node`'s subtree, parents first, that is the item; `node` itself only when asked.
+  HTREEITEM SearchSubtree(HTREEITEM node, SameItemAs& same, HTREEITEM notAChildOf, bool askNode) const;
   void SetHasChildren(HTREEITEM node, bool has);
   void SetPathFromID(PCIDLIST_ABSOLUTE id);
   void ApplyImageList();
@@ -165,6 +183,7 @@ class TacCustomShellTreeView : public TsTreeView, public IacShellCommandVerb {
   int busy_ = 0;
   std::vector<Deferred> deferred_;
   bool keepWatch_ = false;  // a refresh renews the selected node
+  size_t rowsPending_ = 0;  // kept rows still to be read afresh
   unsigned long deletions_ = 0;                    // nodes deleted since start
   UniqueAbsoluteID commandItem_;                   // the item a context-menu command is for
   bool destroying_ = false;

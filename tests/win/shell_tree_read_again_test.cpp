@@ -38,24 +38,52 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
              << (row.expanded ? " expanded" : "") << (row.selected ? " selected" : "");
 }
 
-// The rows shown: every node whose parents are all expanded, in order.
+// The rows shown: every node whose parents are all expanded, in order. Each
+// read in one question, as the control asks for a row it draws: a row read
+// lazily answers here what it answers there.
 std::vector<Row> Rows(const TsTreeView& tree) {
   std::vector<Row> rows;
   std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM node, int level) {
     for (; node; node = tree.NextSibling(node)) {
+      wchar_t text[MAX_PATH * 2] = {};
       TVITEMW item{};
-      item.mask = TVIF_HANDLE | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+      item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
       item.hItem = node;
+      item.pszText = text;
+      item.cchTextMax = MAX_PATH * 2;
       item.stateMask = TVIS_OVERLAYMASK | TVIS_EXPANDED | TVIS_SELECTED;
       TreeView_GetItem(tree.Handle(), &item);
       const bool expanded = (item.state & TVIS_EXPANDED) != 0;
-      rows.push_back({level, tree.TextOf(node), item.cChildren, item.iImage, item.iSelectedImage,
+      rows.push_back({level, item.pszText ? std::wstring(item.pszText) : std::wstring(), item.cChildren, item.iImage, item.iSelectedImage,
                       item.state & TVIS_OVERLAYMASK, expanded, (item.state & TVIS_SELECTED) != 0});
       if (expanded) walk(tree.FirstChild(node), level + 1);
     }
   };
   walk(tree.FirstNode(), 0);
   return rows;
+}
+
+// Every page of the tree drawn, as a user scrolling through sees it (into
+// memory: the window is not on the screen), then back at the top.
+void DrawEveryPage(const TsTreeView& tree) {
+  const HWND window = tree.Handle();
+  RECT r{};
+  ::GetClientRect(window, &r);
+  const HDC screen = ::GetDC(nullptr);
+  const HDC dc = ::CreateCompatibleDC(screen);
+  const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, r.right, r.bottom);
+  ::ReleaseDC(nullptr, screen);
+  const HGDIOBJ old = ::SelectObject(dc, bitmap);
+  const UINT page = std::max(1u, TreeView_GetVisibleCount(window));
+  for (HTREEITEM top = tree.FirstNode(); top;) {
+    TreeView_SelectSetFirstVisible(window, top);
+    ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    for (UINT i = 0; top && i < page; ++i) top = TreeView_GetNextVisible(window, top);
+  }
+  TreeView_SelectSetFirstVisible(window, tree.FirstNode());
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
 }
 
 void RemoveFolder(const std::wstring& path) {
@@ -189,6 +217,15 @@ TEST_F(ShellTree, ReadingAFolderAgainShowsWhatAFreshOpenShowsOnRandomChanges) {
       if (::testing::Test::HasFatalFailure()) return;
     }
     host.tree.Refresh(host.tree.FirstNode());
+    // Half the runs draw every row first: drawing reads a kept row afresh as
+    // a reader does, and leaves none to be read.
+    if (run % 2) {
+      DrawEveryPage(host.tree);
+      for (HTREEITEM node = host.tree.FirstNode(); node; node = TreeView_GetNextVisible(host.tree.Handle(), node)) {
+        const TacShellFolder* item = host.tree.FolderOf(node);
+        ASSERT_TRUE(item && item->RowPending() == 0) << "run " << run;
+      }
+    }
 
     // A fresh tree, opened where the first one stays open and selected where it is.
     TreeHost fresh;
