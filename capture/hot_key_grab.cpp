@@ -28,9 +28,10 @@ constexpr wchar_t kTokenVariable[] = L"SNAPVIK_KEYGRAB_TOKEN=";
 // From the start to the helper's greeting: Wine starts a native program in
 // well under this, also on a busy machine.
 constexpr ULONGLONG kStartTime = 3000;
-// A helper answers a request at once; one that takes longer has stopped or
-// hangs, and is ended and replaced.
-constexpr ULONGLONG kAnswerTime = 700;
+// A helper answers a request at once, within a few scheduling waits of a
+// busy machine; one that takes longer has stopped or hangs, and is ended and
+// replaced. Re-arming past one costs this wait and a new helper's start.
+constexpr ULONGLONG kAnswerTime = 500;
 // What one read takes, so that a flood never holds the window for long.
 constexpr int kReadBound = 4096;
 // Connections waiting to prove themselves at once; an older one makes room.
