@@ -7,7 +7,8 @@ and closed by the test. Then, by MODE:
   garbled  a line no grabber sends;
   flood    press lines of that grab, a megabyte at once and then on, until Snapvik closes the link (64 MB at
            most).
-It writes REPORT (JSON: its pid, the bytes it sent, whether Snapvik closed the link) once the link is closed.
+It writes REPORT (JSON: its pid, the bytes the kernel took from it, whether Snapvik closed the link) once the
+link is closed.
 """
 import json
 import os
@@ -34,18 +35,26 @@ def main():
         f.read()
     sent, closed = 0, False
     link.settimeout(60)
+
+    def send_all(data):
+        # Counted as the kernel takes it: Snapvik may end the link in the middle of a megabyte.
+        nonlocal sent
+        view = memoryview(data)
+        while view:
+            n = link.send(view)
+            sent += n
+            view = view[n:]
+
     try:
         if mode == "silent":
-            link.sendall(b"press")
+            send_all(b"press")
         elif mode == "garbled":
-            link.sendall(b"pr\xffss \x00" + serial.encode() + b"\n")
+            send_all(b"pr\xffss \x00" + serial.encode() + b"\n")
         else:
             chunk = ("press %s\n" % serial).encode() * 8192
-            link.sendall(chunk * ((1 << 20) // len(chunk) + 1))
-            sent = (1 << 20) // len(chunk) * len(chunk) + len(chunk)
+            send_all(chunk * ((1 << 20) // len(chunk) + 1))
             while sent < FLOOD_MOST:
-                link.sendall(chunk)
-                sent += len(chunk)
+                send_all(chunk)
         while link.recv(4096):
             pass
         closed = True

@@ -197,7 +197,8 @@ class HotKeyGrab(ShotsCase):
         c, form, _, capture, peak, report = self.armed_with_a_misbehaving_grabber("flood")
         done = self.stand_in_report(report)
         self.assertTrue(done["closed"], done)
-        self.assertGreaterEqual(done["sent"], 1 << 20)
+        # Snapvik may end the link in the stand-in's first megabyte; by then more than one of its reads was sent.
+        self.assertGreater(done["sent"], 4096)
         self.assertLess(done["sent"], 16 << 20, "the link was ended only after %d bytes" % done["sent"])
         wait_for(lambda: keygrab_processes(c.folder), what="the real key grabber in the stand-in's place")
         self.wait_grabbed("s", XKeyHolder.CTRL | XKeyHolder.ALT)
