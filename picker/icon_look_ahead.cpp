@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/wine.h"
+#include "picker/folder_icon.h"
 #include "picker/id_list.h"
 #include "picker/shell_folder.h"
 
@@ -44,14 +46,14 @@ void IconLookAhead::Turn(HWND tree) {
   armed_ = false;
   const int page = std::max(1, static_cast<int>(TreeView_GetVisibleCount(tree)));
   const HTREEITEM first = TreeView_GetFirstVisible(tree);
-  std::vector<std::string> wanted;
+  std::vector<Wanted> wanted;
   auto want = [&](HTREEITEM node) {
     TacShellFolder* folder = FolderOfNode(tree, node);
     if (!folder || folder->SmallIconKnown(false)) return;
     if (const std::optional<int> known = Known(folder->AbsoluteID()))
       folder->KnowSmallIcon(*known);
     else
-      wanted.push_back(Bytes(folder->AbsoluteID()));
+      wanted.push_back({Bytes(folder->AbsoluteID()), RunningUnderWine() ? folder->PathInParent() : std::wstring()});
   };
   // The view (and a part-shown row) and the pages below it, nearest first; then the pages above.
   int reached = 0;
@@ -137,18 +139,18 @@ void IconLookAhead::Work(std::shared_ptr<Shared> shared) {
     for (;;) {
       shared->wake.wait(lock, [&] { return shared->ending || !shared->asked.empty(); });
       if (shared->ending) break;
-      std::string id = std::move(shared->asked.front());
+      Wanted wanted = std::move(shared->asked.front());
       shared->asked.pop_front();
       shared->busy = true;
       const unsigned forgotten = shared->forgotten;
       lock.unlock();
       if (BeforeEachLookUp) BeforeEachLookUp();
-      const int index = ShellIconIndex(reinterpret_cast<PCIDLIST_ABSOLUTE>(id.data()), false, false);
+      const int index = SmallIconIndex(reinterpret_cast<PCIDLIST_ABSOLUTE>(wanted.id.data()), wanted.path, false);
       lock.lock();
       shared->busy = false;
       if (shared->ending) break;  // let go meanwhile: nobody asks any more
       if (shared->found.size() >= kMostKept) shared->found.clear();
-      if (shared->forgotten == forgotten) shared->found.insert_or_assign(std::move(id), index);
+      if (shared->forgotten == forgotten) shared->found.insert_or_assign(std::move(wanted.id), index);
       if (shared->asked.empty() && shared->notify) ::PostMessageW(shared->notify, kDoneMessage, 0, 0);
     }
   } catch (...) {

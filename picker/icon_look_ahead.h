@@ -62,11 +62,15 @@ class IconLookAhead {
   static void (*BeforeEachLookUp)();
 
  private:
+  struct Wanted {
+    std::string id;     // the identifier's bytes
+    std::wstring path;  // its path, when known
+  };
   // What the thread and its owner share; the thread keeps it while it runs.
   struct Shared {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::string> asked;  // identifiers as bytes
+    std::deque<Wanted> asked;
     std::unordered_map<std::string, int> found;
     HWND notify = nullptr;
     bool busy = false;     // the thread holds one it is looking up

@@ -168,25 +168,29 @@ void TPathDialogForm::sBitBtn1Click() {
     SetModalResult(mrNone);
     sShellTreeView1.EndEdit(false);
     ::SetFocus(sShellTreeView1.Handle());
-  } else if (IsExistingDir(sShellTreeView1.Path())) {
+  } else if (const std::wstring path = sShellTreeView1.Path(); IsExistingDir(path)) {
     SetModalResult(mrOk);
   } else {
     SetModalResult(mrNone);
-    ChooseAgain();
+    ChooseAgain(path);
   }
 }
 
-void TPathDialogForm::ChooseAgain() {
+void TPathDialogForm::ChooseAgain(const std::wstring& path) {
   // Removed or renamed from outside since it was selected: its folder is
-  // read again and selected, so that the tree shows what there is now.
+  // selected and read again, so that the tree shows what there is now.
+  // Selected first, the folder keeps the selection through the read again,
+  // which then neither moves it off a node that goes nor looks for it.
   TsShellTreeView& tree = sShellTreeView1;
-  const std::wstring path = tree.Path();
   if (const HTREEITEM selected = tree.Selected()) {
     const HTREEITEM parent = tree.ParentOf(selected);
     if (const TacShellFolder* item = tree.FolderOf(parent ? parent : selected)) {
       const UniqueAbsoluteID id = AbsoluteCopy(item->AbsoluteID());
+      if (parent) tree.Select(parent);
       tree.Refresh(parent ? parent : selected);
-      if (const HTREEITEM again = tree.FindNodeByID(id.get(), tree.FirstNode())) tree.Select(again);
+      // Read again from its own parent (its identifier renewed), it may sit in another node now.
+      if (const HTREEITEM again = tree.FindNodeByID(id.get(), tree.FirstNode()); again && again != tree.Selected())
+        tree.Select(again);
     }
   }
   ::SetFocus(tree.Handle());

@@ -53,7 +53,7 @@ class TPathDialogForm final : public TForm {
 
  private:
   // OK found the selected folder gone: says so, the tree read again at its parent.
-  void ChooseAgain();
+  void ChooseAgain(const std::wstring& path);
   std::vector<std::unique_ptr<TsSpeedButton>> rootButtons_;
 };
 

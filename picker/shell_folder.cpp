@@ -10,6 +10,7 @@
 #include "common/win_error.h"
 #include "common/win_text.h"
 #include "common/wine.h"
+#include "picker/folder_icon.h"
 
 namespace snapvik {
 
@@ -191,6 +192,15 @@ std::wstring TacShellFolder::PathName() const {
   return ShellDisplayName(DesktopShellFolder().Get(), AbsoluteID(), kForParsing, seSystem);
 }
 
+std::wstring TacShellFolder::PathInParent() const {
+  const ComPtr<IShellFolder> folder = ParenTacShellFolder();
+  if (!folder) return {};
+  STRRET strret{};
+  if (FAILED(folder->GetDisplayNameOf(reinterpret_cast<PCUITEMID_CHILD>(RelativeID()), kForParsing, &strret)))
+    return {};
+  return StrRetText(RelativeID(), strret);
+}
+
 bool TacShellFolder::SubFolders() const { return Attributes(SFGAO_HASSUBFOLDER) & SFGAO_HASSUBFOLDER; }
 
 bool TacShellFolder::IsFolder(std::wstring_view Name, bool OpenZipFiles) const {
@@ -228,7 +238,7 @@ int TacShellFolder::SmallIcon(bool Open) const {
   int& cached = FSmallIcons[Open ? 1 : 0];
   if (cached == kNotLookedUp) {
     ++g_iconLookups;
-    cached = ShellIconIndex(AbsoluteID(), false, Open);
+    cached = SmallIconIndex(AbsoluteID(), RunningUnderWine() ? PathInParent() : std::wstring(), Open);
   }
   return cached;
 }

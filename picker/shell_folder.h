@@ -41,6 +41,10 @@ class TacShellFolder {
 
   std::wstring DisplayName(TacShowExtension ShowExt) const;
   std::wstring PathName() const;
+  // Its parsing name as the holding folder gives it, empty when it gives
+  // none: for a file-system item its path, found without the desktop,
+  // which under Wine lists every folder on the way to answer.
+  std::wstring PathInParent() const;
 
   bool SubFolders() const;
   bool IsFolder(std::wstring_view Name = {}, bool OpenZipFiles = true) const;

@@ -61,6 +61,15 @@ std::wstring LastPathComponent(std::wstring_view path) {
   return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
 }
 
+bool IsFolderBelowDriveRoot(std::wstring_view path) {
+  constexpr size_t kRoomInside = 16;  // "\\desktop.ini" and its end
+  if (path.size() < 4 || path.size() + kRoomInside > 260) return false;
+  const wchar_t drive = static_cast<wchar_t>(path[0] | 0x20);
+  if (drive < L'a' || drive > L'z' || path[1] != L':' || path[2] != L'\\' || path.back() == L'\\') return false;
+  if (path.substr(2).find_first_of(L":*?\"<>|{") != std::wstring_view::npos) return false;
+  return path.find(L"\\\\") == std::wstring_view::npos;
+}
+
 TacShellFolderCapabilities CapabilitiesFromAttributes(uint32_t attributes) {
   TacShellFolderCapabilities set;
   for (const CapabilityBit& c : kCapabilityBits)

@@ -30,6 +30,12 @@ std::wstring ApplyShowExtension(std::wstring name, TacShowExtension mode, std::w
 // The root node's text for a path root: its last component, a trailing separator left out.
 std::wstring LastPathComponent(std::wstring_view path);
 
+// Whether `path` has the shape of a folder below a drive's root: "X:\name",
+// no trailing separator, room for a file name inside, and no "{" (a class
+// identifier in a name may make a folder something else), no wildcard or
+// second ":".
+bool IsFolderBelowDriveRoot(std::wstring_view path);
+
 // Capabilities and properties as sets of their members, one bit each, in member order.
 enum TacShellFolderCapability {
   fcCanCopy, fcCanDelete, fcCanLink, fcCanMove, fcCanRename, fcDropTarget, fcHasPropSheet
