@@ -90,7 +90,8 @@ LRESULT TsTreeView::ReflectedNotify(const NMHDR& header) {
       Changed(reinterpret_cast<const NMTREEVIEWW&>(header).itemNew.hItem);
       return 0;
     case TVN_DELETEITEMW:
-      Deleting(reinterpret_cast<const NMTREEVIEWW&>(header).itemOld.lParam);
+      Deleting(reinterpret_cast<const NMTREEVIEWW&>(header).itemOld.hItem,
+               reinterpret_cast<const NMTREEVIEWW&>(header).itemOld.lParam);
       return 0;
     case TVN_GETDISPINFOW:
       // The control's own record, which the answer is written into.

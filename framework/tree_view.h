@@ -72,7 +72,7 @@ class TsTreeView : public TControl {
   virtual void Changed(HTREEITEM node) {
     if (OnChange) OnChange(node);
   }
-  virtual void Deleting(LPARAM /*data*/) {}
+  virtual void Deleting(HTREEITEM /*node*/, LPARAM /*data*/) {}
   // A node's images left to the callback (I_IMAGECALLBACK), as the control asks for them to draw it.
   virtual void NodeImages(TVITEMW& /*node*/) {}
   virtual bool Edited(HTREEITEM /*node*/, const wchar_t* /*text*/) { return true; }

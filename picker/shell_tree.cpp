@@ -123,10 +123,8 @@ void TacCustomShellTreeView::RootChanged() {
 }
 
 TacShellFolder* TacCustomShellTreeView::FolderOf(HTREEITEM node) const {
-  if (!node) return nullptr;
-  TVITEMW item = ItemQuery(node, TVIF_PARAM);
-  if (!TreeView_GetItem(Handle(), &item)) return nullptr;
-  return reinterpret_cast<TacShellFolder*>(item.lParam);
+  const auto at = node ? nodes_.find(node) : nodes_.end();
+  return at == nodes_.end() ? nullptr : at->second.item;
 }
 
 TacShellFolder* TacCustomShellTreeView::SelectedFolder() const { return FolderOf(Selected()); }
@@ -283,12 +281,14 @@ void TacCustomShellTreeView::FreeAllNodes() {
   for (HTREEITEM node = FirstNode(); node; node = NextInTreeOrder(node)) items.emplace_back(FolderOf(node));
   const FlagScope freeing(freeingAll_);
   TreeView_DeleteAllItems(Handle());
+  nodes_.clear();
   rowsPending_ = 0;
   lookAhead_.End(Handle());
 }
 
-void TacCustomShellTreeView::Deleting(LPARAM data) {
+void TacCustomShellTreeView::Deleting(HTREEITEM node, LPARAM data) {
   ++deletions_;
+  nodes_.erase(node);
   if (const auto* item = reinterpret_cast<const TacShellFolder*>(data); item && item->RowPending() && rowsPending_)
     --rowsPending_;
   if (!freeingAll_) delete reinterpret_cast<TacShellFolder*>(data);
@@ -327,7 +327,15 @@ HTREEITEM TacCustomShellTreeView::AddNode(HTREEITEM parent, HTREEITEM after, std
   insert.item.lParam = reinterpret_cast<LPARAM>(item.get());
   const HTREEITEM node = TreeView_InsertItem(Handle(), &insert);
   if (!node) throw EOutOfResources(L"Out of system resources");
-  item.release();  // the node owns it now
+  TacShellFolder* const owned = item.release();  // the node owns it now
+  try {
+    nodes_.insert_or_assign(node, NodeRecord{owned, false});
+    if (parent && parent != TVI_ROOT)
+      if (const auto at = nodes_.find(parent); at != nodes_.end()) at->second.childAdded = true;
+  } catch (...) {
+    TreeView_DeleteItem(Handle(), node);  // frees the item
+    throw EOutOfResources(L"Out of system resources");
+  }
   return node;
 }
 

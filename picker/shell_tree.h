@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/tree_view.h"
@@ -87,7 +88,7 @@ class TacCustomShellTreeView : public TsTreeView, public IacShellCommandVerb {
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   bool CanExpand(HTREEITEM node) override;
   bool CanChange(HTREEITEM node) override;
-  void Deleting(LPARAM data) override;
+  void Deleting(HTREEITEM node, LPARAM data) override;
   void NodeImages(TVITEMW& node) override;
   bool Edited(HTREEITEM node, const wchar_t* text) override;
   LRESULT ReflectedNotify(const NMHDR& header) override;
@@ -188,6 +189,15 @@ class TacCustomShellTreeView : public TsTreeView, public IacShellCommandVerb {
   UniqueAbsoluteID commandItem_;                   // the item a context-menu command is for
   bool destroying_ = false;
   bool freeingAll_ = false;  // the items go after the control's nodes
+  // Each node's item, as its node holds it, and whether a child was ever
+  // added under it. Under Wine every message about a node looks the node up
+  // among all of them: a walk over a folder's children by messages alone
+  // grows with the square of their number.
+  struct NodeRecord {
+    TacShellFolder* item = nullptr;
+    bool childAdded = false;
+  };
+  std::unordered_map<HTREEITEM, NodeRecord> nodes_;
   IconLookAhead lookAhead_;
   std::unique_ptr<TacShellChangeNotifier> FNotifier;
   HTREEITEM FNodeToMonitor = nullptr;

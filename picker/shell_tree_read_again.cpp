@@ -158,7 +158,8 @@ void TacCustomShellTreeView::ReadAgain(HTREEITEM node, std::vector<HTREEITEM>* w
     if (fates[i] != Fate::Kept || !held[i].item) continue;
     const TacShellFolder& item = *held[i].item;
     item.ForgetIcons();
-    const bool loaded = FirstChild(child) != nullptr;
+    const auto record = nodes_.find(child);
+    const bool loaded = record != nodes_.end() && record->second.childAdded && FirstChild(child) != nullptr;
     const bool open = loaded && Expanded(child);
     if (open) {
       readAgain.push_back(child);  // its mark follows what it holds
