@@ -152,6 +152,18 @@ TEST(DisplayNames, ClassIdentifierNamesAndExtensions) {
   EXPECT_EQ(ApplyShowExtension(L"report.txt", seSystem, L".txt", L".doc"), L"report.txt");
 }
 
+TEST(ItemTexts, OnlyAFolderBelowADrivesRootTakesThePlainFolderIcon) {
+  EXPECT_TRUE(IsFolderBelowDriveRoot(L"C:\\users\\Desktop\\Folder 1"));
+  EXPECT_TRUE(IsFolderBelowDriveRoot(L"z:\\tmp.d"));
+  for (const wchar_t* path : {L"C:\\", L"C:", L"\\\\server\\share\\dir", L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}",
+                              L"C:\\a\\b\\", L"C:\\a\\x.{20D04FE0-3AEA-1069-A2D8-08002B30309D}", L"C:\\a:stream",
+                              L"C:\\a\\*", L"C:\\a\\\\b", L"1:\\a", L"C:/a", L""})
+    EXPECT_FALSE(IsFolderBelowDriveRoot(path)) << std::wstring(path).size();
+  // A path too long for its desktop.ini to be looked for inside.
+  EXPECT_TRUE(IsFolderBelowDriveRoot(L"C:\\" + std::wstring(241, L'a')));
+  EXPECT_FALSE(IsFolderBelowDriveRoot(L"C:\\" + std::wstring(242, L'a')));
+}
+
 TEST(RootNames, APathRootShowsItsLastComponent) {
   EXPECT_EQ(LastPathComponent(L"C:\\"), L"C:");
   EXPECT_EQ(LastPathComponent(L"C:\\Shots\\"), L"Shots");
